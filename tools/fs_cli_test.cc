@@ -15,10 +15,12 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "zob_credentials.h"
 
 namespace zohtool {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::Not;
@@ -399,9 +401,15 @@ TEST_F(FsTool, HadoopShellCommandsAndListingOptions) {
   EXPECT_EQ((Names{"d"}), column(fs({"ls", "-d", "d"}).out, 8));
   EXPECT_EQ((Names{"d/a.txt"}), column(fs({"ls", "d/*.t?t"}).out, 8));
   EXPECT_EQ("z", fs({"cat", "d/s*/[a-c]"}).out);
+  // Alternatives, nested, across '/', literal ones kept only when they exist.
+  EXPECT_EQ((Names{"d/a.txt", "d/sub/c"}),
+            column(fs({"ls", "d/{a.*,s{u,x}b/c,absent}"}).out, 8));
+  EXPECT_THAT(fs({"ls", "d/{a"}).err, HasSubstr("unclosed '{'"));
   EXPECT_EQ("5004\n", column(fs({"du", "-s", "d"}).out, 1)[0] + "\n");
   EXPECT_EQ((Names{"3", "5000", "1"}), column(fs({"du", "d"}).out, 1));
-  EXPECT_EQ((std::vector<Names>{{"2", "3", "5004", "d"}}), columns(fs({"count", "d"}).out));
+  EXPECT_EQ((std::vector<Names>{{"DIR_COUNT", "FILE_COUNT", "CONTENT_SIZE", "PATHNAME"},
+                                {"2", "3", "5004", "d"}}),
+            columns(fs({"count", "-v", "d"}).out));
 
   EXPECT_OK(fs({"cp", "d/a.txt", "d/copy.txt"}));
   EXPECT_EQ("abc", readLocal(path("d/copy.txt")));
@@ -482,11 +490,32 @@ TEST_F(FsTool, FailuresSayWhatAndExitNonZero) {
   EXPECT_THAT(cluster.err, StartsWith("ls: "));
   EXPECT_THAT(cluster.err, HasSubstr("hdfs://nn.invalid:8020"));
 
-  for (const std::string bad : {"hdfs:/x", "file://host:99999/x", "/x?no-equals"}) {
+  // The error names the part to correct; a password never shows.
+  const std::pair<std::string, std::string> badUris[] = {
+      {"hdfs:/x", "hdfs:/x': not a valid Hadoop URI or path: the scheme is not followed by \"://\""},
+      {"file://u:pw@host:99999/x",
+       "file://u:***@host:99999/x': not a valid Hadoop URI or path: the port \"99999\" is not "
+       "a number from 0 to 65535"},
+      {"/x?no-equals", "not a valid Hadoop URI or path: the item \"no-equals\" has no '='"},
+      {"/x?buffer-size=0", "buffer-size \"0\" is not a positive number"}};
+  for (const auto& [bad, why] : badUris) {
     const ChildResult r = fs({"ls", bad});
     EXPECT_EQ(1, r.status) << bad;
-    EXPECT_EQ("ls: `" + bad + "': not a valid Hadoop URI or path\n", r.err);
+    EXPECT_THAT(r.err, AllOf(StartsWith("ls: `"), HasSubstr(why), Not(HasSubstr("pw"))));
   }
+
+  // A credential name the store does not hold is named; one it holds is used.
+  writeLocal(path("store"), "known\talice\t" + zobSubjectEncodePW("secret").str() + "\n");
+  const std::vector<std::pair<std::string, std::string>> store = {
+      {"ZOB_CREDENTIAL_STORE", path("store")}};
+  const ChildResult unknown = fs({"ls", path("?credential=nosuch")}, "", store);
+  EXPECT_EQ(1, unknown.status);
+  EXPECT_EQ("ls: `" + path("") + "': no credential 'nosuch' in the credential store " +
+                path("store") + "\n",
+            unknown.err);
+  EXPECT_EQ(0, fs({"ls", path("?credential=known")}, "", store).status);
+  EXPECT_THAT(fs({"ls", path("?credential=known")}).err,
+              HasSubstr("the credential 'known' cannot be looked up"));
 
   writeLocal(path("broken.xml"), "<configuration><property>");
   const ChildResult badConf = fs({"-conf", "broken.xml", "test", "-e", "/"});
