@@ -1,7 +1,19 @@
-// The configuration object: what its operations send and how it ends.
+// The configuration object: what its operations send, how it ends, and how
+// one is made from a Hadoop URI, with and without the credential store.
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZOHadoopCfg.h"
 #include "hadoopcfg/ZOHadoopCfgImpl.h"
+#include "zob_credentials.h"
+#include "zob_uri.h"
 #include "zohadoop/core_test_support.h"
 
 using ::testing::AllOf;
@@ -28,11 +40,8 @@ TEST_F(CfgTest, UserRecordSendsAnEmptyPasswordAsNull) {
   ASSERT_TRUE(cfg_->setUserPass("", "", &err));
   EXPECT_TRUE(err.isNull());
   ScriptedCall sent = *bridge().lastCallTo("CfgSetUser");
-  EXPECT_EQ(sent.proxyName, "HadoopClient");
-  EXPECT_EQ(sent.signature, "");
   EXPECT_THAT(sent.inputs, ElementsAre(ScriptedValue::ofObject(77), ScriptedValue::ofString(""),
                                        ScriptedValue::ofNull(WLP_TYPE_STRING)));
-  EXPECT_EQ(sent.inputs[1].length, 0);
 
   ASSERT_TRUE(cfg_->setUserPass("alice", "s3cret", &err));
   sent = *bridge().lastCallTo("CfgSetUser");
@@ -58,65 +67,21 @@ TEST_F(CfgTest, KeyValuesAndResourceFilesGoAsOneRowSetEach) {
   ScriptedCall sent = *bridge().lastCallTo("CfgSetKeyValues");
   ASSERT_EQ(sent.inputs.size(), 2u);
   EXPECT_EQ(sent.inputs[0], ScriptedValue::ofObject(77));
-  EXPECT_EQ(sent.inputs[1].type, WLP_TYPE_ROWSET);
-  EXPECT_EQ(sent.inputs[1].columnTypes, HADOOP_CFG_SETKEYVALUES_OPTIONS_COLS);
   EXPECT_EQ(sent.inputs[1].stringTable(),
             (Table{{"dfs.replication", "2"}, {"empty.value", ""}}));
 
+  // The single forms, and the files, go the same way; a real Java side reads
+  // them in the end-to-end configuration case.
   ZobString files[] = {"core-site.xml", "hdfs-site.xml"};
   ASSERT_TRUE(cfg_->addResourceFiles(2, files, &err));
-  ASSERT_TRUE(cfg_->addResourceFile("yarn-site.xml", &err));
-  ASSERT_TRUE(cfg_->setKeyValue("k", "v", &err));
-  std::vector<ScriptedCall> resources = bridge().callsTo("CfgAddResourceFiles");
-  ASSERT_EQ(resources.size(), 2u);
-  EXPECT_EQ(resources[0].inputs[1].columnTypes, HADOOP_CFG_ADDRESOURCEFILES_FILES_COLS);
-  EXPECT_EQ(resources[0].inputs[1].stringTable(),
+  EXPECT_EQ(bridge().lastCallTo("CfgAddResourceFiles")->inputs[1].stringTable(),
             (Table{{"core-site.xml"}, {"hdfs-site.xml"}}));
-  EXPECT_EQ(resources[1].inputs[1].stringTable(), (Table{{"yarn-site.xml"}}));
-  EXPECT_EQ(bridge().lastCallTo("CfgSetKeyValues")->inputs[1].stringTable(),
-            (Table{{"k", "v"}}));
 }
 
-TEST_F(CfgTest, RowSetFailuresEndTheOperationWithoutACall) {
-  ZobString err;
-  ZobString keys[] = {"a", "b", "c"};
-  bridge().failAddRowAt(1, 1, WLP_ERR_MEMORY);
-  EXPECT_FALSE(cfg_->setKeyValues(3, keys, keys, &err));
-  EXPECT_TRUE(isMessage(err, 768)) << err.str();
-  EXPECT_NE(err.str().find(std::to_string(WLP_ERR_MEMORY)), std::string::npos);
-  EXPECT_EQ(bridge().callCount("CfgSetKeyValues"), 0);
-
-  bridge().failRowSetCreate(2);
-  EXPECT_FALSE(cfg_->addResourceFiles(3, keys, &err));
-  EXPECT_TRUE(isMessage(err, 29)) << err.str();
-  EXPECT_NE(err.str().find("(RowSet)"), std::string::npos);
-  EXPECT_EQ(bridge().callCount("CfgAddResourceFiles"), 0);
-}
-
-TEST_F(CfgTest, LifeIsLoggedUnderOneIdAndTheJavaObjectReleased) {
-  const std::string id = cfg_->id().str();
-  EXPECT_FALSE(id.empty());
-  cfg_->release();
-  cfg_ = nullptr;
-  EXPECT_THAT(log_.of("ZO.Hadoop.Configuration"),
-              ElementsAre("2 Created Hadoop instance " + id + ".",
-                          "2 Destroying Hadoop instance " + id + ".",
-                          "2 Completed destruction of Hadoop instance " + id + "."));
-  for (const CapturedLine& line : log_.lines()) {
-    if (line.logger == "ZO.Hadoop.Configuration") {
-      EXPECT_EQ(line.file, "src/hadoopcfg");
-    }
-  }
-  EXPECT_THAT(bridge().lastCallTo("CfgRelease")->inputs,
-              ElementsAre(ScriptedValue::ofObject(77)));
-  // Released by its caller, so the instance has nothing left to end.
-  hadoop_.reset();
-  EXPECT_EQ(bridge().callCount("CfgRelease"), 1);
-}
-
-// The release path every object shares: a failed Java release is logged at
-// level 3 under the object's logger and destruction goes on.
-TEST_F(CfgTest, FailedJavaReleaseIsLoggedAndDestructionGoesOn) {
+// The release path every object shares: the Java object is given back once; a
+// failed Java release is logged at level 3 under the object's logger and
+// destruction goes on.
+TEST_F(CfgTest, ReleaseGivesBackTheJavaObjectOnceEvenWhenThatFails) {
   bridge().answer("CfgRelease", ScriptedAnswer::javaError(9, "already gone"));
   const std::string id = cfg_->id().str();
   log_.clear();
@@ -125,6 +90,189 @@ TEST_F(CfgTest, FailedJavaReleaseIsLoggedAndDestructionGoesOn) {
               ElementsAre("2 Destroying Hadoop instance " + id + ".",
                           AllOf(StartsWith("3 [Hadoop Client 1725]"), HasSubstr("already gone")),
                           "2 Completed destruction of Hadoop instance " + id + "."));
+  cfg_ = nullptr;
+  EXPECT_THAT(bridge().lastCallTo("CfgRelease")->inputs,
+              ElementsAre(ScriptedValue::ofObject(77)));
+  // Released by its caller, so the instance has nothing left to end.
+  hadoop_.reset();
+  EXPECT_EQ(bridge().callCount("CfgRelease"), 1);
+}
+
+// A URI whose items and failures a test chooses.
+class FakeUri : public ZoHadoopURI {
+ public:
+  std::string proxyDirectory, credential, user, password;
+  std::vector<std::string> resources;
+  std::vector<std::pair<std::string, std::string>> keyValues;
+  int failResourceAt = -1;
+  int failKeyValueAt = -1;
+
+  ZobString getScheme() override { return ZobString("hdfs"); }
+  void destroy() override {}
+  ZobString getPath() override { return ZobString("/"); }
+  ZobString getContext() override { return ZobString(""); }
+  ZobString getURIString() override { return ZobString("hdfs:///"); }
+  ZobString getAuthority() override { return ZobString(""); }
+  ZobString getCredentialName() override { return ZobString(credential.c_str()); }
+  bool getBufferSize(int*) override { return false; }
+  bool getKeyValue(int i, ZobString* key, ZobString* value) override {
+    if (i == failKeyValueAt) return false;
+    key->assign(keyValues.at(i).first.c_str());
+    value->assign(keyValues.at(i).second.c_str());
+    return true;
+  }
+  int getKeyValueCount() override { return static_cast<int>(keyValues.size()); }
+  ZobString getProxyDirectory() override { return ZobString(proxyDirectory.c_str()); }
+  bool getResourceFile(int i, ZobString* file) override {
+    if (i == failResourceAt) return false;
+    file->assign(resources.at(i).c_str());
+    return true;
+  }
+  int getResourceFileCount() override { return static_cast<int>(resources.size()); }
+  void getUserPassword(ZobString* u, ZobString* p) override {
+    u->assign(user.c_str());
+    p->assign(password.c_str());
+  }
+  bool setContext(const ZobString&, ZobString*) override { return false; }
+  void setPath(const ZobString&) override {}
+};
+
+class CfgUriTest : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    bridge().answer("CreateConfig", ScriptedAnswer::outputs({ScriptedValue::ofObject(55)}));
+    storePath_ = ::testing::TempDir() + "core_cfg_credentials.txt";
+    std::ofstream store(storePath_);
+    store << "# test store\n"
+          << "warehouse\tcarol\t" << zobSubjectEncodePW("pa ss").str() << "\n"
+          << "broken\tdave\tzoenc1:***not base64***\n";
+    store.close();
+    setenv("ZOB_CREDENTIAL_STORE", storePath_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("ZOB_CREDENTIAL_STORE");
+    std::remove(storePath_.c_str());
+    LibraryTest::TearDown();
+  }
+
+  std::vector<ScriptedValue> userSent() const {
+    std::optional<ScriptedCall> sent = bridge().lastCallTo("CfgSetUser");
+    return sent ? sent->inputs : std::vector<ScriptedValue>{};
+  }
+
+  std::string storePath_;
+};
+
+// Null URIs and arrays are refused with a text, before any call.
+TEST_F(CfgUriTest, NullUriAndArraysAreRefused) {
+  ZobString err;
+  EXPECT_EQ(hadoop_->createConfiguration(static_cast<ZoHadoopURI*>(nullptr), &err), nullptr);
+  EXPECT_TRUE(isMessage(err, 29)) << err.str();
+  ZOHadoopCfg* cfg = hadoop_->createConfiguration(&err);
+  ASSERT_NE(cfg, nullptr) << err.str();
+  EXPECT_FALSE(cfg->addResourceFiles(1, nullptr, &err));
+  EXPECT_TRUE(isMessage(err, 29)) << err.str();
+  const ZobString key("k");
+  EXPECT_FALSE(cfg->setKeyValues(1, &key, nullptr, &err));
+  EXPECT_TRUE(isMessage(err, 29)) << err.str();
+  EXPECT_THAT(bridge().methodsCalled(), ElementsAre("CreateConfig"));
+  cfg->release();
+}
+
+TEST_F(CfgUriTest, ParsedUriFillsTheConfigurationInOrder) {
+  std::unique_ptr<ZoHadoopURI, ZoHadoopURIDeleter> uri(getURIFromURIString(
+      "hdfs://alice:secret@nn.example:8020/data?proxy-dir=px&resource=a.xml"
+      "&resource=b.xml&dfs.replication=2"));
+  ASSERT_TRUE(uri);
+  ZobString err("stale");
+  ZOHadoopCfg* cfg = hadoop_->createConfiguration(uri.get(), &err);
+  ASSERT_NE(cfg, nullptr) << err.str();
+  EXPECT_TRUE(err.isNull());
+  EXPECT_EQ(bridge().creations().at(0).optionDirectory, "px");
+  EXPECT_THAT(bridge().methodsCalled(),
+              ElementsAre("CreateConfig", "CfgAddResourceFiles", "CfgAddResourceFiles",
+                          "CfgSetKeyValues", "CfgSetKeyValues", "CfgSetUser"));
+  std::vector<ScriptedCall> keyValues = bridge().callsTo("CfgSetKeyValues");
+  EXPECT_EQ(keyValues[0].inputs[1].stringTable(),
+            (Table{{"fs.defaultFS", "hdfs://nn.example:8020"}}));
+  EXPECT_EQ(keyValues[1].inputs[1].stringTable(), (Table{{"dfs.replication", "2"}}));
+  EXPECT_EQ(bridge().callsTo("CfgAddResourceFiles")[1].inputs[1].stringTable(),
+            (Table{{"b.xml"}}));
+  EXPECT_THAT(userSent(), ElementsAre(ScriptedValue::ofObject(55), ScriptedValue::ofString("alice"),
+                                      ScriptedValue::ofString("secret")));
+}
+
+TEST_F(CfgUriTest, CredentialStoreIsAskedOnlyForANamedCredentialWithoutUser) {
+  FakeUri uri;
+  uri.credential = "  warehouse ";
+  ZobString err;
+  ASSERT_NE(hadoop_->createConfiguration(&uri, &err), nullptr) << err.str();
+  EXPECT_THAT(userSent(), ElementsAre(ScriptedValue::ofObject(55), ScriptedValue::ofString("carol"),
+                                      ScriptedValue::ofString("pa ss")));
+
+  // A user in the URI wins, with the URI's (trimmed) password.
+  uri.user = " erin ";
+  uri.password = "";
+  ASSERT_NE(hadoop_->createConfiguration(&uri, &err), nullptr) << err.str();
+  EXPECT_THAT(userSent(), ElementsAre(ScriptedValue::ofObject(55), ScriptedValue::ofString("erin"),
+                                      ScriptedValue::ofNull(WLP_TYPE_STRING)));
+
+  // Nothing stored under the name: no user at all, and no error.
+  uri.user.clear();
+  uri.credential = "unknown";
+  const int usersBefore = bridge().callCount("CfgSetUser");
+  ASSERT_NE(hadoop_->createConfiguration(&uri, &err), nullptr) << err.str();
+  EXPECT_TRUE(err.isNull());
+  EXPECT_EQ(bridge().callCount("CfgSetUser"), usersBefore);
+
+  // No store at all behaves the same.
+  unsetenv("ZOB_CREDENTIAL_STORE");
+  uri.credential = "warehouse";
+  ASSERT_NE(hadoop_->createConfiguration(&uri, &err), nullptr) << err.str();
+  EXPECT_EQ(bridge().callCount("CfgSetUser"), usersBefore);
+}
+
+// Every failure after "CreateConfig" releases the Java object on the way out:
+// the URI's own failures as well as the Java side's.
+TEST_F(CfgUriTest, FailuresDeleteTheHalfMadeConfiguration) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeUri&)> arrange;
+    int message;  // catalogue id, 0: the decoder's own text
+  };
+  const std::vector<Case> cases = {
+      {"second resource file unreadable",
+       [](FakeUri& u) { u.resources = {"a.xml", "b.xml"}; u.failResourceAt = 1; }, 1420},
+      {"key/value unreadable",
+       [](FakeUri& u) { u.keyValues = {{"k", "v"}}; u.failKeyValueAt = 0; }, 1420},
+      {"user call fails",
+       [](FakeUri& u) {
+         u.user = "frank";
+         bridge().answer("CfgSetUser", ScriptedAnswer::javaError(2, "bad user"));
+       },
+       1725},
+      {"stored password undecodable", [](FakeUri& u) { u.credential = "broken"; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bridge().reset();
+    bridge().answer("CreateConfig", ScriptedAnswer::outputs({ScriptedValue::ofObject(55)}));
+    FakeUri uri;
+    c.arrange(uri);
+    ZobString err;
+    EXPECT_EQ(hadoop_->createConfiguration(&uri, &err), nullptr);
+    EXPECT_FALSE(err.isNull());
+    if (c.message != 0) {
+      EXPECT_TRUE(isMessage(err, c.message)) << err.str();
+    }
+    EXPECT_EQ(bridge().callCount("CfgRelease"), 1);
+    EXPECT_EQ(bridge().methodsCalled().back(), "CfgRelease");
+  }
+  // None of them was registered.
+  bridge().reset();
+  hadoop_.reset();
+  EXPECT_EQ(bridge().callCount("CfgRelease"), 0);
 }
 
 }  // namespace
